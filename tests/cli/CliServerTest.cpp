@@ -26,6 +26,7 @@
 #include "IniFileLock.h"
 #include "PgCluster.h"
 #include "PgConnection.h"
+#include "ServerSerialSource.h"
 #include "TempDir.h"
 
 namespace velmorin {
@@ -69,6 +70,16 @@ class CliServerTest : public test::CliFixture {
 
   void UseServer(const std::string& connection) {
     IniFile(ini).WriteString("Options", "SerialServer", connection);
+  }
+
+  // The role "station", with the rights "server init --grant-station" gives
+  // it; its connection string.
+  std::string StationRole() {
+    Sql("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'station') THEN "
+        "CREATE ROLE station LOGIN; END IF; END $$");
+    const CliResult granted = Cli({"server", "init", "--grant-station", "station"});
+    EXPECT_EQ(granted.exitCode, 0) << granted.err;
+    return FCluster->ConnectionString() + " user=station";
   }
 
   static PgResult Sql(const std::string& sql, const PgParams& params = {}) {
@@ -267,6 +278,131 @@ TEST_F(CliServerTest, MissingOrUnreachableServerIsAClearError) {
   }
 }
 
+// The station role may list, show and make pools and move them forward; the
+// last number is the owner's. A role that isn't there is named.
+TEST_F(CliServerTest, TheStationRoleKeepsPoolsItMay) {
+  UseServer(StationRole());
+  ASSERT_EQ(Cli({"pool", "create", "roled", "--next", "10"}).exitCode, 0);
+  EXPECT_EQ(Cli({"pool", "set", "roled", "--next", "20"}).exitCode, 0);
+  EXPECT_NE(Cli({"pool", "list"}).out.find("roled\t20\t-\n"), std::string::npos);
+  const CliResult last = Cli({"pool", "set", "roled", "--last", "99"});
+  EXPECT_EQ(last.exitCode, 1);
+  EXPECT_NE(last.err.find("may not change the last number of pool roled"), std::string::npos)
+      << last.err;
+  EXPECT_EQ(Pool(Cli({"pool", "show", "roled", "--json"}))["last_serial"], nullptr);
+  const CliResult init = Cli({"server", "init", "--grant-station", "station"});
+  EXPECT_EQ(init.exitCode, 1) << "a station role set up the schema";
+
+  UseServer(FCluster->ConnectionString());
+  const CliResult missing = Cli({"server", "init", "--grant-station", "nosuch"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("There is no role nosuch on the serial server"), std::string::npos)
+      << missing.err;
+}
+
+// A SerialServer longer than other INI values is read whole: its last
+// options are not lost.
+TEST_F(CliServerTest, ALongSerialServerIsReadWhole) {
+  std::string padding;
+  while (padding.size() < 2100) padding += "connect_timeout=10 ";
+  ASSERT_EQ(Cli({"pool", "create", "long", "--next", "3"}).exitCode, 0);
+  const Station s = MakeStation("long", "long", padding + FCluster->ConnectionString());
+  const CliResult listed = test::RunCli({{"--ini", s.ini, "pool", "list"}, s.folder, ""});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("long\t3\t-\n"), std::string::npos) << listed.out;
+  const CliResult batch =
+      test::RunCli({{"--ini", s.ini, "serialize", s.skeleton, "--yes", "--json"}, s.folder, ""});
+  EXPECT_EQ(batch.exitCode, 0) << batch.err;
+  EXPECT_EQ(JsonLines(batch.out).at(0)["serial"], 3);
+}
+
+// No password reaches anything a station shows or keeps, in every place
+// libpq takes one: messages, the About text, JSON lines, the production
+// record, exceptions, and the server's log. Strings whose password libpq
+// would misread are refused without being quoted.
+TEST_F(CliServerTest, NoPasswordReachesAnyMessage) {
+  const std::string folder = FCluster->Folder().string();
+  const std::string port = std::to_string(FCluster->Port());
+  const std::string keys = "host=" + folder + " port=" + port + " user=velmorin ";
+  // libpq's defaults name the cluster, so that a string taken the wrong way
+  // would reach it (and its log) rather than fail on the way.
+  ::setenv("PGHOST", folder.c_str(), 1);
+  ::setenv("PGPORT", port.c_str(), 1);
+  struct Unset {
+    ~Unset() {
+      ::unsetenv("PGHOST");
+      ::unsetenv("PGPORT");
+    }
+  } unset;
+  const std::string query = "/velmorin?host=" + folder + "&port=" + port;
+  struct Case {
+    std::string Connection;
+    std::vector<std::string> Secrets;
+    bool Takes;
+    bool AlsoTheDatabase = false;  // the server is told it as that, and logs it
+  };
+  const Case cases[] = {
+      {keys + "dbname=velmorin password=Pw1Keyword", {"Pw1Keyword"}, true},
+      {keys + "dbname=velmorin password='Pw2 Quoted'", {"Pw2 Quoted"}, true},
+      {"postgresql://velmorin:Pw3Userinfo@" + query, {"Pw3Userinfo"}, true},
+      {"postgresql://velmorin:Pw%344Encoded@" + query, {"Pw%344Encoded", "Pw44Encoded"}, true},
+      {"postgres://velmorin@" + query + "&password=Pw5Query", {"Pw5Query"}, true},
+      {"postgresql://velmorin@" + query + "&pass%77ord=Pw6Spelled", {"Pw6Spelled"}, true},
+      {keys + "dbname=velmorin sslpassword=Pw7KeyFile", {"Pw7KeyFile"}, true},
+      // The server's answer names the database, which is the password too.
+      {keys + "dbname=Pw8Echoed password=Pw8Echoed", {"Pw8Echoed"}, false, true},
+      {"postgresql://nobody:p@ssW0rdX@nohost.invalid/db", {"ssW0rdX"}, false},
+      {"postgresql://nobody:pa/ssW0rdY@db1/postgres", {"ssW0rdY", "pa/ss"}, false},
+      {"Postgresql://nobody:SECRETX@db1/postgres", {"SECRETX"}, false},
+      {"postgresql://u@db1/x?pass%77ord=se%zzcretZ", {"cretZ"}, false},
+      {keys + "port=Pw9Port password=Pw9Port", {"Pw9Port"}, false},
+      {keys + "password=Pw10Bare word", {"Pw10Bare"}, false},
+      {keys + "password='Pw11Unclosed", {"Pw11Unclosed"}, false},
+  };
+  std::vector<std::string> allSecrets;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.Connection);
+    if (!c.AlsoTheDatabase) allSecrets.insert(allSecrets.end(), c.Secrets.begin(), c.Secrets.end());
+    const auto expectNoSecret = [&](const std::string& where, const std::string& text) {
+      for (const std::string& secret : c.Secrets)
+        EXPECT_EQ(text.find(secret), std::string::npos) << where << ": " << text;
+    };
+    try {
+      expectNoSecret("About text", ServerSerialSource(c.Connection).Description());
+    } catch (const std::exception& e) {
+      expectNoSecret("About text's refusal", e.what());
+    }
+    ServerSerialSource source(c.Connection);
+    try {
+      source.Take({"secret", "st", "sk", 1}, [](std::int32_t) {});
+      EXPECT_TRUE(c.Takes);
+      expectNoSecret("About text when connected", source.Description());
+    } catch (const std::exception& e) {
+      EXPECT_FALSE(c.Takes) << e.what();
+      expectNoSecret("exception", e.what());
+    }
+
+    const Station s = MakeStation("p" + std::to_string(i), "secret", c.Connection);
+    IniFile(s.ini).WriteString("Options", "ProductionLog", s.folder + "/record.csv");
+    const CliResult run =
+        test::RunCli({{"--ini", s.ini, "serialize", s.skeleton, "--yes", "--json"}, s.folder, ""});
+    EXPECT_EQ(run.exitCode, c.Takes ? 0 : 1) << run.err;
+    if (c.Takes) {
+      EXPECT_EQ(JsonLines(run.out).size(), 1u) << run.out;
+    } else {
+      EXPECT_EQ(run.err.rfind(kUnreachable, 0), 0u) << run.err;
+    }
+    expectNoSecret("standard output", run.out);
+    expectNoSecret("standard error", run.err);
+    const std::string record = s.folder + "/record.csv";
+    expectNoSecret("production record", fs::exists(record) ? test::ReadFileBytes(record) : "");
+  }
+  const std::string log = FCluster->ServerLog();
+  for (const std::string& secret : allSecrets)
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in the server's log";
+}
+
 // ----- stations -----
 
 // A child's output file, empty while the child has not made it yet.
@@ -286,14 +422,10 @@ void WaitForLines(const std::string& file, std::size_t lines) {
 
 // Four stations, each with its own INI file, draw 250 numbers each at the
 // same time from one pool: 1000 numbers, none twice, none skipped. They log
-// in with the least-privilege role of the README: SELECT, INSERT and UPDATE
-// on the two tables, nothing else.
+// in with the station role that "server init --grant-station" made.
 TEST_F(CliServerTest, FourStationsDrawDistinctNumbersWithoutAGap) {
-  Sql("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'station') THEN "
-      "CREATE ROLE station LOGIN; END IF; END $$");
-  Sql("GRANT SELECT, INSERT, UPDATE ON velmorin_pool, velmorin_serial TO station");
+  const std::string asStation = StationRole();
   ASSERT_EQ(Cli({"pool", "create", "line", "--next", "1000"}).exitCode, 0);
-  const std::string asStation = FCluster->ConnectionString() + " user=station";
 
   std::vector<Station> stations;
   std::vector<int> pids;
@@ -331,6 +463,27 @@ TEST_F(CliServerTest, FourStationsDrawDistinctNumbersWithoutAGap) {
   EXPECT_EQ(rows.Int(0, 3), 1000);
   EXPECT_EQ(rows.Int(0, 4), 1999);
   EXPECT_EQ(Pool(Cli({"pool", "show", "line", "--json"}))["next_serial"], 2000);
+}
+
+// A station that used 400..499 on its own counter (Next SN 500) is pointed
+// at pool board, which stands at 450: it goes on at 500, and its own images
+// and record lines of 450 and 451 stay its only ones.
+TEST_F(CliServerTest, AStationJoiningAPoolBehindItsOwnCounterGoesOnFromItsOwn) {
+  ASSERT_EQ(Cli({"pool", "create", "joined", "--next", "450"}).exitCode, 0);
+  const Station s = MakeStation("joined", "joined", FCluster->ConnectionString());
+  IniFile(s.ini).WriteString(s.skeleton, "NextSeqNum", "500");
+  const CliResult batch = test::RunCli(
+      {{"--ini", s.ini, "serialize", s.skeleton, "--count", "2", "--yes", "--json"}, s.folder, ""});
+  EXPECT_EQ(batch.exitCode, 0) << batch.err;
+  const auto lines = JsonLines(batch.out);
+  ASSERT_EQ(lines.size(), 2u) << batch.out;
+  EXPECT_EQ(lines[0]["serial"], 500);
+  EXPECT_EQ(lines[1]["serial"], 501);
+  EXPECT_EQ(IniFile(s.ini).ReadInteger(s.skeleton, "NextSeqNum", 0), 502);
+  EXPECT_EQ(Pool(Cli({"pool", "show", "joined", "--json"}))["next_serial"], 502);
+  std::vector<std::int64_t> written = Written(s);
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::int64_t>{500, 501}));
 }
 
 // A pool's last number ends a batch cleanly: the numbers up to it are done,
