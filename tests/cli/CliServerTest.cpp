@@ -328,10 +328,12 @@ TEST_F(CliServerTest, NoPasswordReachesAnyMessage) {
   // would reach it (and its log) rather than fail on the way.
   ::setenv("PGHOST", folder.c_str(), 1);
   ::setenv("PGPORT", port.c_str(), 1);
+  ::setenv("PGUSER", "velmorin", 1);
   struct Unset {
     ~Unset() {
       ::unsetenv("PGHOST");
       ::unsetenv("PGPORT");
+      ::unsetenv("PGUSER");
     }
   } unset;
   const std::string query = "/velmorin?host=" + folder + "&port=" + port;
@@ -352,9 +354,9 @@ TEST_F(CliServerTest, NoPasswordReachesAnyMessage) {
       // The server's answer names the database, which is the password too.
       {keys + "dbname=Pw8Echoed password=Pw8Echoed", {"Pw8Echoed"}, false, true},
       {"postgresql://nobody:p@ssW0rdX@nohost.invalid/db", {"ssW0rdX"}, false},
-      {"postgresql://nobody:pa/ssW0rdY@db1/postgres", {"ssW0rdY", "pa/ss"}, false},
+      {"postgresql://nobody:Pw12Part/ssW0rdY@db1/postgres", {"Pw12Part", "ssW0rdY"}, false},
       {"Postgresql://nobody:SECRETX@db1/postgres", {"SECRETX"}, false},
-      {"postgresql://u@db1/x?pass%77ord=se%zzcretZ", {"cretZ"}, false},
+      {"postgresql://db1/x?pass%77ord=se%zzcretZ", {"cretZ"}, false},
       {keys + "port=Pw9Port password=Pw9Port", {"Pw9Port"}, false},
       {keys + "password=Pw10Bare word", {"Pw10Bare"}, false},
       {keys + "password='Pw11Unclosed", {"Pw11Unclosed"}, false},
