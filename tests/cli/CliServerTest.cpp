@@ -20,13 +20,14 @@
 #include <sstream>
 #include <thread>
 
-#include "CliRunner.h"
-#include "CrashSeed.h"
-#include "IniFile.h"
-#include "IniFileLock.h"
-#include "PgCluster.h"
-#include "PgConnection.h"
-#include "TempDir.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ini/IniFileLock.h"
+#include "server/PgConnection.h"
+#include "server/ServerSerialSource.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/support/CrashSeed.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TempDir.h"
 
 namespace velmorin {
 namespace {
@@ -192,6 +193,10 @@ TEST_F(CliServerTest, PoolChangesAreRefusedNamingTheNumbers) {
       {{"pool", "set", "fwd", "--next", "1500"}, 0, {}, 1500, 1999},
       {{"pool", "set", "fwd", "--next", "1500", "--last", "2999"}, 0, {}, 1500, 2999},
       {{"pool", "set", "fwd", "--next", "1499"}, 1, {"1499", "1500"}, 1500, 2999},
+      // Outside 0 to 2147483647: usage errors, as the help's range says.
+      {{"pool", "create", "neg", "--next", "-1"}, 2, {"-1", "0 to 2147483647"}, 1500, 2999},
+      {{"pool", "create", "big", "--next", "2147483648"}, 2, {"2147483648"}, 1500, 2999},
+      {{"pool", "set", "fwd", "--last", "-1"}, 2, {"-1"}, 1500, 2999},
   };
   for (const Case& c : cases) {
     const CliResult r = Cli(c.args);
@@ -205,9 +210,31 @@ TEST_F(CliServerTest, PoolChangesAreRefusedNamingTheNumbers) {
     EXPECT_EQ(fwd["last_serial"], c.last ? nlohmann::json(*c.last) : nlohmann::json()) << what;
   }
   EXPECT_EQ(Cli({"pool", "show", "low"}).exitCode, 1) << "a refused create made the pool";
+  EXPECT_EQ(Cli({"pool", "show", "neg"}).exitCode, 1) << "a refused create made the pool";
+  EXPECT_NE(Cli({"pool", "create", "--help"}).out.find("[0 - 2147483647]"), std::string::npos);
 }
 
-// A name that would end the SQL statement is only a name.
+// A used-up pool stands one past its last number; setting that last (also the
+// highest, once 2147483647 is given) is no change that would leave it none.
+TEST_F(CliServerTest, UsedUpPoolTakesItsOwnLastNumber) {
+  ASSERT_EQ(Cli({"pool", "create", "top", "--next", "7"}).exitCode, 0);
+  ASSERT_EQ(Cli({"pool", "create", "done", "--next", "7", "--last", "1999"}).exitCode, 0);
+  Sql("UPDATE velmorin_pool SET next_serial = 2147483648 WHERE name = 'top'");
+  Sql("UPDATE velmorin_pool SET next_serial = 2000 WHERE name = 'done'");
+  for (const auto& [name, last] : {std::pair<std::string, std::int64_t>{"top", 2147483647},
+                                   std::pair<std::string, std::int64_t>{"done", 1999}}) {
+    const CliResult set = Cli({"pool", "set", name, "--last", std::to_string(last)});
+    EXPECT_EQ(set.exitCode, 0) << name << ": " << set.err;
+    const nlohmann::json pool = Pool(Cli({"pool", "show", name, "--json"}));
+    EXPECT_EQ(pool["last_serial"], last) << name;
+    EXPECT_EQ(pool["next_serial"], last + 1) << name;
+  }
+  // Below that, it would end before numbers it may have handed out.
+  EXPECT_EQ(Cli({"pool", "set", "done", "--last", "1998"}).exitCode, 1);
+}
+
+// A name is only a name: one that would end the SQL statement, one with
+// control characters (shown escaped in text), one that starts with "-".
 TEST_F(CliServerTest, PoolNameIsStoredLiterally) {
   const std::string name = "board'; DROP TABLE velmorin_pool; --";
   ASSERT_EQ(Cli({"pool", "create", name, "--next", "7"}).exitCode, 0);
@@ -219,6 +246,23 @@ TEST_F(CliServerTest, PoolNameIsStoredLiterally) {
   ASSERT_EQ(row.Rows(), 1);
   EXPECT_EQ(row.Int(0, 0), 8);
   EXPECT_NE(Cli({"pool", "list"}).out.find(name + "\t8\t-\n"), std::string::npos);
+
+  // A tab or an escape sequence is shown escaped in the text, never raw;
+  // JSON holds the name as it is.
+  const std::string hostile = "red\x1b[31m\tcol\\umn\x7f";
+  ASSERT_EQ(Cli({"pool", "create", hostile, "--next", "9"}).exitCode, 0);
+  EXPECT_NE(Cli({"pool", "list"}).out.find("\nred\\x1B[31m\\tcol\\\\umn\\x7F\t9\t-\n"),
+            std::string::npos)
+      << Cli({"pool", "list"}).out;
+  EXPECT_EQ(Cli({"pool", "show", hostile}).out.rfind("name=red\\x1B[31m\\tcol\\\\umn\\x7F\n", 0),
+            0u);
+  EXPECT_EQ(Pool(Cli({"pool", "show", hostile, "--json"}))["name"], hostile);
+
+  // A name that starts with "-" follows "--"; options may still come after it.
+  ASSERT_EQ(Cli({"pool", "create", "--", "-dash", "--next", "8"}).exitCode, 0);
+  EXPECT_EQ(Pool(Cli({"pool", "show", "--json", "--", "-dash"}))["next_serial"], 8);
+  EXPECT_EQ(Cli({"pool", "set", "--", "-dash", "--next", "9"}).exitCode, 0);
+  EXPECT_EQ(Pool(Cli({"pool", "show", "--", "-dash", "--json"}))["next_serial"], 9);
 }
 
 // add and set store a profile as the window does: its pool is made at Next SN,
@@ -267,6 +311,111 @@ TEST_F(CliServerTest, MissingOrUnreachableServerIsAClearError) {
   }
 }
 
+// A SerialServer longer than other INI values is read whole: its last
+// options are not lost.
+TEST_F(CliServerTest, ALongSerialServerIsReadWhole) {
+  std::string padding;
+  while (padding.size() < 2100) padding += "connect_timeout=10 ";
+  ASSERT_EQ(Cli({"pool", "create", "long", "--next", "3"}).exitCode, 0);
+  const Station s = MakeStation("long", "long", padding + FCluster->ConnectionString());
+  const CliResult listed = test::RunCli({{"--ini", s.ini, "pool", "list"}, s.folder, ""});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("long\t3\t-\n"), std::string::npos) << listed.out;
+  const CliResult batch =
+      test::RunCli({{"--ini", s.ini, "serialize", s.skeleton, "--yes", "--json"}, s.folder, ""});
+  EXPECT_EQ(batch.exitCode, 0) << batch.err;
+  EXPECT_EQ(JsonLines(batch.out).at(0)["serial"], 3);
+}
+
+// No password reaches anything a station shows or keeps, in every place
+// libpq takes one: messages, the About text, JSON lines, the production
+// record, exceptions, and the server's log. Strings whose password libpq
+// would misread are refused without being quoted.
+TEST_F(CliServerTest, NoPasswordReachesAnyMessage) {
+  const std::string folder = FCluster->Folder().string();
+  const std::string port = std::to_string(FCluster->Port());
+  const std::string keys = "host=" + folder + " port=" + port + " user=velmorin ";
+  // libpq's defaults name the cluster, so that a string taken the wrong way
+  // would reach it (and its log) rather than fail on the way.
+  ::setenv("PGHOST", folder.c_str(), 1);
+  ::setenv("PGPORT", port.c_str(), 1);
+  ::setenv("PGUSER", "velmorin", 1);
+  struct Unset {
+    ~Unset() {
+      ::unsetenv("PGHOST");
+      ::unsetenv("PGPORT");
+      ::unsetenv("PGUSER");
+    }
+  } unset;
+  const std::string query = "/velmorin?host=" + folder + "&port=" + port;
+  struct Case {
+    std::string Connection;
+    std::vector<std::string> Secrets;
+    bool Takes;
+    bool AlsoTheDatabase = false;  // the server is told it as that, and logs it
+  };
+  const Case cases[] = {
+      {keys + "dbname=velmorin password=Pw1Keyword", {"Pw1Keyword"}, true},
+      {keys + "dbname=velmorin password='Pw2 Quoted'", {"Pw2 Quoted"}, true},
+      {"postgresql://velmorin:Pw3Userinfo@" + query, {"Pw3Userinfo"}, true},
+      {"postgresql://velmorin:Pw%344Encoded@" + query, {"Pw%344Encoded", "Pw44Encoded"}, true},
+      {"postgres://velmorin@" + query + "&password=Pw5Query", {"Pw5Query"}, true},
+      {"postgresql://velmorin@" + query + "&pass%77ord=Pw6Spelled", {"Pw6Spelled"}, true},
+      {keys + "dbname=velmorin sslpassword=Pw7KeyFile", {"Pw7KeyFile"}, true},
+      // The server's answer names the database, which is the password too.
+      {keys + "dbname=Pw8Echoed password=Pw8Echoed", {"Pw8Echoed"}, false, true},
+      {"postgresql://nobody:p@ssW0rdX@nohost.invalid/db", {"ssW0rdX"}, false},
+      {"postgresql://nobody:Pw12Part/ssW0rdY@db1/postgres", {"Pw12Part", "ssW0rdY"}, false},
+      {"Postgresql://nobody:SECRETX@db1/postgres", {"SECRETX"}, false},
+      {"postgresql://db1/x?pass%77ord=se%zzcretZ", {"cretZ"}, false},
+      {keys + "port=Pw9Port password=Pw9Port", {"Pw9Port"}, false},
+      {keys + "password=Pw10Bare word", {"Pw10Bare"}, false},
+      {keys + "password='Pw11Unclosed", {"Pw11Unclosed"}, false},
+  };
+  std::vector<std::string> allSecrets;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.Connection);
+    if (!c.AlsoTheDatabase) allSecrets.insert(allSecrets.end(), c.Secrets.begin(), c.Secrets.end());
+    const auto expectNoSecret = [&](const std::string& where, const std::string& text) {
+      for (const std::string& secret : c.Secrets)
+        EXPECT_EQ(text.find(secret), std::string::npos) << where << ": " << text;
+    };
+    try {
+      expectNoSecret("About text", ServerSerialSource(c.Connection).Description());
+    } catch (const std::exception& e) {
+      expectNoSecret("About text's refusal", e.what());
+    }
+    ServerSerialSource source(c.Connection);
+    try {
+      source.Take({"secret", "st", "sk", 1}, [](std::int32_t) {});
+      EXPECT_TRUE(c.Takes);
+      expectNoSecret("About text when connected", source.Description());
+    } catch (const std::exception& e) {
+      EXPECT_FALSE(c.Takes) << e.what();
+      expectNoSecret("exception", e.what());
+    }
+
+    const Station s = MakeStation("p" + std::to_string(i), "secret", c.Connection);
+    IniFile(s.ini).WriteString("Options", "ProductionLog", s.folder + "/record.csv");
+    const CliResult run =
+        test::RunCli({{"--ini", s.ini, "serialize", s.skeleton, "--yes", "--json"}, s.folder, ""});
+    EXPECT_EQ(run.exitCode, c.Takes ? 0 : 1) << run.err;
+    if (c.Takes) {
+      EXPECT_EQ(JsonLines(run.out).size(), 1u) << run.out;
+    } else {
+      EXPECT_EQ(run.err.rfind(kUnreachable, 0), 0u) << run.err;
+    }
+    expectNoSecret("standard output", run.out);
+    expectNoSecret("standard error", run.err);
+    const std::string record = s.folder + "/record.csv";
+    expectNoSecret("production record", fs::exists(record) ? test::ReadFileBytes(record) : "");
+  }
+  const std::string log = FCluster->ServerLog();
+  for (const std::string& secret : allSecrets)
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in the server's log";
+}
+
 // ----- stations -----
 
 // A child's output file, empty while the child has not made it yet.
@@ -286,14 +435,14 @@ void WaitForLines(const std::string& file, std::size_t lines) {
 
 // Four stations, each with its own INI file, draw 250 numbers each at the
 // same time from one pool: 1000 numbers, none twice, none skipped. They log
-// in with the least-privilege role of the README: SELECT, INSERT and UPDATE
-// on the two tables, nothing else.
+// in with the station role that "server init --grant-station" made.
 TEST_F(CliServerTest, FourStationsDrawDistinctNumbersWithoutAGap) {
   Sql("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'station') THEN "
       "CREATE ROLE station LOGIN; END IF; END $$");
-  Sql("GRANT SELECT, INSERT, UPDATE ON velmorin_pool, velmorin_serial TO station");
-  ASSERT_EQ(Cli({"pool", "create", "line", "--next", "1000"}).exitCode, 0);
+  const CliResult granted = Cli({"server", "init", "--grant-station", "station"});
+  ASSERT_EQ(granted.exitCode, 0) << granted.err;
   const std::string asStation = FCluster->ConnectionString() + " user=station";
+  ASSERT_EQ(Cli({"pool", "create", "line", "--next", "1000"}).exitCode, 0);
 
   std::vector<Station> stations;
   std::vector<int> pids;
@@ -333,6 +482,27 @@ TEST_F(CliServerTest, FourStationsDrawDistinctNumbersWithoutAGap) {
   EXPECT_EQ(Pool(Cli({"pool", "show", "line", "--json"}))["next_serial"], 2000);
 }
 
+// A station that used 400..499 on its own counter (Next SN 500) is pointed
+// at pool board, which stands at 450: it goes on at 500, and its own images
+// and record lines of 450 and 451 stay its only ones.
+TEST_F(CliServerTest, AStationJoiningAPoolBehindItsOwnCounterGoesOnFromItsOwn) {
+  ASSERT_EQ(Cli({"pool", "create", "joined", "--next", "450"}).exitCode, 0);
+  const Station s = MakeStation("joined", "joined", FCluster->ConnectionString());
+  IniFile(s.ini).WriteString(s.skeleton, "NextSeqNum", "500");
+  const CliResult batch = test::RunCli(
+      {{"--ini", s.ini, "serialize", s.skeleton, "--count", "2", "--yes", "--json"}, s.folder, ""});
+  EXPECT_EQ(batch.exitCode, 0) << batch.err;
+  const auto lines = JsonLines(batch.out);
+  ASSERT_EQ(lines.size(), 2u) << batch.out;
+  EXPECT_EQ(lines[0]["serial"], 500);
+  EXPECT_EQ(lines[1]["serial"], 501);
+  EXPECT_EQ(IniFile(s.ini).ReadInteger(s.skeleton, "NextSeqNum", 0), 502);
+  EXPECT_EQ(Pool(Cli({"pool", "show", "joined", "--json"}))["next_serial"], 502);
+  std::vector<std::int64_t> written = Written(s);
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::int64_t>{500, 501}));
+}
+
 // A pool's last number ends a batch cleanly: the numbers up to it are done,
 // then the refusal, and the pool stays past its last.
 TEST_F(CliServerTest, ExhaustedPoolRefusesCleanly) {
@@ -357,6 +527,39 @@ TEST_F(CliServerTest, ExhaustedPoolRefusesCleanly) {
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_NE(again.err.find("used up (last 1999)"), std::string::npos) << again.err;
   EXPECT_EQ(Written(s).size(), 2u);
+}
+
+// Ctrl-C while a serialize (one image, or a batch's last) waits for the pool
+// row that another station holds: the take goes on once the row is free, the
+// image is finished, and the command still ends with 130.
+TEST_F(CliServerTest, InterruptWhileTheTakeWaitsOnThePoolEndsWith130) {
+  ASSERT_EQ(Cli({"pool", "create", "held", "--next", "40"}).exitCode, 0);
+  const Station s = MakeStation("held", "held", FCluster->ConnectionString());
+  const auto waiting = [] {
+    return Sql("SELECT count(*) FROM pg_locks WHERE NOT granted").Int(0, 0) > 0;
+  };
+  for (const std::int64_t serial : {40, 41}) {
+    std::vector<std::string> args = {"--ini", s.ini, "serialize", s.skeleton, "--yes", "--json"};
+    if (serial == 41) args.insert(args.end(), {"--count", "1"});
+    PgConnection other(FCluster->ConnectionString());
+    PgTransaction hold(other);
+    other.Exec("SELECT next_serial FROM velmorin_pool WHERE name = $1 FOR UPDATE", {"held"});
+    const std::string out = s.folder + "/out.jsonl";
+    const int pid = test::StartCli({args, s.folder, ""}, out, out + ".err");
+    for (int i = 0; i < 1000 && !waiting(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(waiting()) << test::ReadFileBytes(out + ".err");
+    ::kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    hold.Commit();
+    EXPECT_EQ(test::WaitCli(pid), 130) << test::ReadFileBytes(out + ".err");
+    const auto lines = JsonLines(test::ReadFileBytes(out));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["serial"], serial);
+    EXPECT_EQ(lines[0]["result"], "ok");
+  }
+  EXPECT_EQ(Pool(Cli({"pool", "show", "held", "--json"}))["next_serial"], 42);
 }
 
 // Stations killed with SIGKILL at random moments, each started again, until

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
-#include "ServerSerialSource.h"
-#include "ServerTestFixture.h"
-#include "TempDir.h"
+#include "server/SerialPools.h"
+#include "server/ServerSerialSource.h"
+#include "tests/server/ServerTestFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace velmorin {
 namespace {
@@ -99,12 +102,85 @@ TEST_F(ServerTake, AUsedUpPoolRefusesAndTakesNothing) {
   }
 }
 
+// Numbers recorded by hand ahead of the pool's counter (or a counter set
+// back) are skipped one run at a time; numbers further on stay usable until
+// the counter gets there.
 TEST_F(ServerTake, ANumberRecordedAlreadyIsNeverGivenAgain) {
-  ServerSerialSource source(Connection());
-  for (int i = 0; i < 5; ++i) source.Take(Board(), kAccept);
-  FPg->Exec("UPDATE velmorin_pool SET next_serial = 1001");  // set back by hand
-  EXPECT_EQ(source.Take(Board(), kAccept), 1005);
-  EXPECT_EQ(One("SELECT count(DISTINCT serial) FROM velmorin_serial"), "6");
+  struct Case {
+    std::int64_t PoolNext;
+    std::vector<std::int64_t> Recorded;
+    std::int64_t Given;
+  };
+  const Case cases[] = {
+      {1001, {1000, 1001, 1002, 1003, 1004}, 1005},
+      {16, {16, 17, 1000000}, 18},
+      {16, {2147483647}, 16},
+      {2147483645, {2147483645, 2147483646}, 2147483647},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Given);
+    FPg->Exec("TRUNCATE velmorin_pool, velmorin_serial");
+    FPg->Exec("INSERT INTO velmorin_pool (name, next_serial) VALUES ('board', $1)",
+              {std::to_string(c.PoolNext)});
+    for (const std::int64_t n : c.Recorded)
+      FPg->Exec("INSERT INTO velmorin_serial (pool, serial) VALUES ('board', $1)",
+                {std::to_string(n)});
+    ServerSerialSource source(Connection());
+    EXPECT_EQ(source.Take(Board(0), kAccept), c.Given);
+    EXPECT_EQ(source.PoolNext("board"), c.Given + 1);
+    EXPECT_EQ(One("SELECT count(DISTINCT serial) FROM velmorin_serial"),
+              std::to_string(c.Recorded.size() + 1));
+  }
+}
+
+// A station's own Next SN above the pool moves the pool up before the take:
+// the numbers it counted out by itself are never handed out again.
+TEST_F(ServerTake, AStationsOwnNextSnAboveThePoolMovesItUp) {
+  struct Case {
+    std::optional<std::int64_t> PoolNext, PoolLast;  // empty PoolNext: no pool yet
+    std::int32_t StationNext;
+    std::int64_t Given;  // -1: refused
+    std::int64_t After;
+  };
+  const Case cases[] = {
+      {450, std::nullopt, 500, 500, 501},
+      {450, std::nullopt, 400, 450, 451},
+      {std::nullopt, std::nullopt, 500, 500, 501},
+      {450, 499, 500, -1, 450},        // beyond the last: used up, the pool stays
+      {-5, std::nullopt, -5, -1, -5},  // a pool below 0 (an earlier schema) gives nothing
+      {-5, std::nullopt, 3, 3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.StationNext) + " over " + std::to_string(c.PoolNext.value_or(0)));
+    FPg->Exec("TRUNCATE velmorin_pool, velmorin_serial");
+    // The range check of today's schema refuses -5 itself; an earlier
+    // version's schema had none.
+    FPg->Exec(
+        "ALTER TABLE velmorin_pool DROP CONSTRAINT IF EXISTS velmorin_pool_next_serial_range");
+    if (c.PoolNext)
+      FPg->Exec(
+          "INSERT INTO velmorin_pool (name, next_serial, last_serial) VALUES ('board', $1, $2)",
+          {std::to_string(*c.PoolNext),
+           c.PoolLast ? std::optional(std::to_string(*c.PoolLast)) : std::nullopt});
+    ServerSerialSource source(Connection());
+    if (c.Given >= 0) {
+      EXPECT_EQ(source.Take(Board(c.StationNext), kAccept), c.Given);
+    } else {
+      const std::string refused =
+          MessageOf<ESerialPoolRefused>([&] { source.Take(Board(c.StationNext), kAccept); });
+      EXPECT_TRUE(refused.find("used up (last 499)") != std::string::npos ||
+                  refused ==
+                      "Pool board stands at -5, below 0: serial numbers run from 0 to "
+                      "2147483647.")
+          << refused;
+      EXPECT_EQ(One("SELECT count(*) FROM velmorin_serial"), "0");
+    }
+    EXPECT_EQ(source.PoolNext("board"), c.After);
+  }
+  SerialPools(Connection()).InitSchema();  // the range check back, on a valid table
+  const std::string below = MessageOf<ESerialServerError>(
+      [&] { FPg->Exec("INSERT INTO velmorin_pool (name, next_serial) VALUES ('negative', -5)"); });
+  EXPECT_NE(below.find("velmorin_pool_next_serial_range"), std::string::npos) << below;
 }
 
 TEST_F(ServerTake, StationsTakingAtOnceGetDistinctNumbersWithNoGap) {
@@ -168,6 +244,57 @@ TEST_F(ServerKeep, APoolOnlyMovesForward) {
   }
 }
 
+// A station stopped in the middle of its take holds the pool's row. The
+// others wait two seconds a try, and say so after a few tries; the server
+// ends the stopped station's transaction itself within seconds.
+TEST_F(ServerTake, AStationHoldingThePoolMakesOthersWaitBriefly) {
+  ServerSerialSource source(Connection());
+  EXPECT_EQ(source.Take(Board(), kAccept), 1000);
+  struct Case {
+    bool HolderStaysIdle;  // off: the server's idle time-out ends its hold
+    std::optional<std::int32_t> Given;
+  };
+  for (const Case c : {Case{false, std::nullopt}, Case{true, 1001}}) {
+    SCOPED_TRACE(c.HolderStaysIdle);
+    PgConnection holder(Connection());
+    holder.Begin();
+    if (!c.HolderStaysIdle) holder.Exec("SET LOCAL idle_in_transaction_session_timeout = 0");
+    holder.Exec("SELECT * FROM velmorin_pool WHERE name = 'board' FOR UPDATE");
+    const auto started = std::chrono::steady_clock::now();
+    if (c.Given) {
+      EXPECT_EQ(source.Take(Board(), kAccept), *c.Given);
+    } else {
+      EXPECT_EQ(MessageOf<ESerialPoolBusy>([&] { source.Take(Board(), kAccept); }),
+                "Another station holds pool board; try again.");
+      EXPECT_EQ(One("SELECT count(*) FROM velmorin_serial"), "1");
+      holder.Rollback();
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::seconds(c.Given ? 4 : 6));
+    EXPECT_LT(waited, std::chrono::seconds(9));
+  }
+}
+
+// Names that are not UTF-8 go to the server in an escaped form of their
+// own: takes work, and two names never meet as one.
+TEST_F(ServerTake, NamesThatAreNotUtf8AreStoredEscapedAndKeptApart) {
+  const std::string raw = "b\xFFoard";         // the byte FF
+  const std::string lookalike = "b\\xFFoard";  // a backslash, "xFF"
+  ServerSerialSource source(Connection());
+  EXPECT_EQ(source.Take({raw, "st\xE9", "/fw/" + raw + ".hex", 5}, kAccept), 5);
+  source.Finish(raw, 5, {"/out/" + raw + "_5.hex", "error", std::nullopt, "can't write \xFF"});
+  EXPECT_EQ(source.Take({lookalike, "st", "/fw/board.hex", 9}, kAccept), 9);
+  EXPECT_EQ(source.PoolNext(raw), 6);
+  EXPECT_EQ(SerialPools(Connection()).Find(lookalike)->Next, 10);
+  using Row = std::vector<std::optional<std::string>>;
+  EXPECT_EQ(
+      Rows("SELECT pool, station, skeleton, output_file, message FROM velmorin_serial"
+           " ORDER BY serial"),
+      (std::vector<Row>{{"b\\xFFoard", "st\\xE9", "/fw/b\\xFFoard.hex", "/out/b\\xFFoard_5.hex",
+                         "can't write \\xFF"},
+                        {"b\\\\xFFoard", "st", "/fw/board.hex", std::nullopt, std::nullopt}}));
+}
+
 using ServerFaults = ServerTest;
 
 TEST_F(ServerFaults, AServerCrashStopsTheTakeAndTheSourceGoesOnAfterARestart) {
@@ -199,9 +326,79 @@ TEST_F(ServerFaults, AServerRestartedWhileIdleIsReconnectedToAtOnce) {
   EXPECT_EQ(source.Take(Board(), kAccept), 1001);
 }
 
+// A server tuned not to wait for the disk at commit loses, at a crash, what
+// was committed just before; a take and a pool moved forward must survive.
+TEST(ServerDurability, ATakeSurvivesACrashOfAServerThatDoesNotWaitForTheDisk) {
+  if (auto why = test::PgCluster::Unavailable()) GTEST_SKIP() << *why;
+  // The WAL writer sleeps long, so that only a commit that waits writes out.
+  test::PgCluster cluster(test::PgClusterOptions{
+      false, false, false, {"synchronous_commit = off", "wal_writer_delay = 10s"}});
+  cluster.Start();
+  SerialPools pools(cluster.ConnectionString());
+  pools.InitSchema();
+  pools.Create("board", 1804, std::nullopt);
+  PgConnection(cluster.ConnectionString()).Exec("CHECKPOINT");  // the pool is on disk
+  const auto afterACrash = [&](const std::function<void(ServerSerialSource&)>& change) {
+    ServerSerialSource source(cluster.ConnectionString());
+    change(source);
+    cluster.StopImmediately();
+    cluster.Restart();
+    return ServerSerialSource(cluster.ConnectionString()).PoolNext("board");
+  };
+  EXPECT_EQ(
+      afterACrash([](ServerSerialSource& s) { EXPECT_EQ(s.Take(Board(1804), kAccept), 1804); }),
+      1805);
+  EXPECT_EQ(afterACrash([](ServerSerialSource& s) { s.KeepPoolAt("board", 2000); }), 2000);
+  PgConnection pg(cluster.ConnectionString());
+  EXPECT_EQ(pg.Exec("SELECT count(*) FROM velmorin_serial WHERE serial = 1804").Int(0, 0), 1);
+}
+
+// The line's setting: TLS, with the server's certificate checked against
+// the line's own authority. A wrong authority is refused and takes nothing.
+TEST(ServerTls, VerifyFullConnectsWithTheRightRootOnly) {
+  if (auto why = test::PgCluster::Unavailable()) GTEST_SKIP() << *why;
+  test::PgCluster cluster(test::PgClusterOptions{false, false, true, {}});
+  cluster.Start();
+  SerialPools(cluster.ConnectionString()).InitSchema();
+  test::TempDir other;
+  const auto wrongRoot = test::PgCluster::MakeCertificateAuthority(other.Path());
+  const std::string tcp = cluster.TcpConnectionString();
+  const std::string described =
+      "host 127.0.0.1, port " + std::to_string(cluster.Port()) + ", database velmorin";
+  struct Case {
+    std::string Options;
+    std::string Refusal;  // empty: connects, with this About text
+    std::string About;
+  };
+  const Case cases[] = {
+      {" sslmode=verify-full sslrootcert=" + cluster.RootCertificate().string(), "",
+       ", encrypted (TLS)"},
+      {" sslmode=disable", "", ", not encrypted"},
+      {" sslmode=verify-full sslrootcert=" + wrongRoot.string(), "certificate verify failed",
+       ", not connected"},
+  };
+  std::int32_t expected = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Options);
+    ServerSerialSource source(tcp + c.Options);
+    if (c.Refusal.empty()) {
+      EXPECT_EQ(source.Take(Board(100), kAccept), expected++);
+    } else {
+      const std::string message =
+          MessageOf<ESerialServerError>([&] { source.Take(Board(100), kAccept); });
+      EXPECT_EQ(message.rfind(kUnreachable, 0), 0u) << message;
+      EXPECT_NE(message.find(c.Refusal), std::string::npos) << message;
+    }
+    EXPECT_EQ(source.Description(), described + c.About);
+  }
+  PgConnection pg(cluster.ConnectionString());
+  EXPECT_EQ(pg.Exec("SELECT count(*) FROM velmorin_serial").Int(0, 0), 2);
+}
+
 TEST(ServerUnreachable, NothingListeningGivesTheErrorAtOnce) {
   test::TempDir empty;
-  ServerSerialSource source("host=" + empty.Path().string() + " port=5 dbname=x");
+  // A connection string takes "\" as an escape: Windows' folder with "/".
+  ServerSerialSource source("host=" + empty.Path().generic_string() + " port=5 dbname=x");
   for (int i = 0; i < 2; ++i) {  // and again: the source tries anew each time
     const std::string message =
         MessageOf<ESerialServerError>([&] { source.Take(Board(), kAccept); });
@@ -211,41 +408,28 @@ TEST(ServerUnreachable, NothingListeningGivesTheErrorAtOnce) {
             0u);
 }
 
-TEST(ServerDescribe, NamesHostAndDatabaseNeverThePassword) {
+// What the About box names; the strings a station refuses, and the
+// passwords in them, are the command line's test (CliServerTest).
+TEST(ServerDescribe, NamesHostPortAndDatabase) {
   struct Case {
     std::string Connection;
-    std::string Description;  // empty: the string can't be read
+    std::string Description;
   };
   const Case cases[] = {
-      {"host=db1,db2 dbname=production user=station password=s3cret "
-       "target_session_attrs=read-write",
+      {"host=db1,db2 dbname=production user=station target_session_attrs=read-write",
        "host db1,db2, database production"},
-      {"hostaddr=10.0.0.5 dbname=production password='s3cret'",
-       "host 10.0.0.5, database production"},
-      {"host=db1 hostaddr=10.0.0.5 password=s3cret", "host db1"},
-      {"dbname=production password=s3cret", "database production"},
-      {"postgresql://station:s3cret@db1:5433/production", "host db1, database production"},
-      {"password=s3cret", "the default server"},
+      {"hostaddr=10.0.0.5 port=5433 dbname=production",
+       "host 10.0.0.5, port 5433, database production"},
+      {"host=db1 hostaddr=10.0.0.5", "host db1"},
+      {"postgresql://station@db1:5433/production", "host db1, port 5433, database production"},
+      {"postgres://[::1]/production", "host ::1, database production"},
+      {"user=station", "the default server"},
       {"", "the default server"},
-      {"production", "database production"},
-      {"host=db1 password=s3cret broken", ""},
-      {"postgresql://station:s3cret@db1/production?bad=s3cret", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Connection);
-    if (!c.Description.empty()) {
-      EXPECT_EQ(DescribeSerialServer(c.Connection), c.Description);
-      EXPECT_EQ(ServerSerialSource(c.Connection).Description(), c.Description);
-    } else {
-      const std::string message =
-          MessageOf<ESerialServerError>([&] { DescribeSerialServer(c.Connection); });
-      EXPECT_EQ(message.rfind(kUnreachable, 0), 0u) << message;
-      EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
-      // Connecting reads the string the same way, and says no more.
-      const std::string connecting = MessageOf<ESerialServerError>(
-          [&] { ServerSerialSource(c.Connection).PoolNext("board"); });
-      EXPECT_EQ(connecting.find("s3cret"), std::string::npos) << connecting;
-    }
+    EXPECT_EQ(DescribeSerialServer(c.Connection), c.Description);
+    EXPECT_EQ(ServerSerialSource(c.Connection).Description(), c.Description + ", not connected");
   }
 }
 
